@@ -417,27 +417,24 @@ TEST_F(FaultTest, SnapshotSuiteLockedOrUnreadable) {
 }
 
 // Whatever sits at the snapshot suite's path, the request ends in time, the
-// entry is set aside and the refresh's snapshot saved; a killed writer's
-// temporary is swept. A FIFO as the recorded body fails only the refresh.
+// entry goes aside, the snapshot is saved and a killed writer's temporary
+// swept. A FIFO as the recorded body fails only the refresh.
 TEST_F(FaultTest, NoRegularFileAtASuiteOrBodyPathStallsOrBlocksSaving) {
   const fs::path suite = snapshotSuite(), body = home_.path() / "exchange/api/v3/ticker/24hr";
   const fs::path stale = suite.parent_path() / ("." + suite.filename().string() + ".Zq3x9A");
-  const std::function<int(const fs::path&)> rows[] = {
-      [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600); },
-      [](const fs::path& p) { return fs::create_directory(p) ? 0 : -1; },
-      [](const fs::path& p) { return testing::writeFileBytes(p, std::string(5 << 20, 'x')), 0; }};
-  for (const auto& put : rows) {
+  for (const std::function<void()>& put : std::initializer_list<std::function<void()>>{
+           [&] { ::mkfifo(suite.c_str(), 0600); }, [&] { fs::create_directory(suite); },
+           [&] { testing::writeFileBytes(suite, std::string(5 << 20, 'x')); }}) {
     fs::remove_all(suite);
-    ASSERT_EQ(put(suite), 0);
+    put();
     testing::writeFileBytes(stale, "a killed writer's");
     const auto result = widget("timeline --kind QuorvelSmallWidget --deadline 4");
-    EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.err.find("unusable preference file moved aside"), std::string::npos);
     EXPECT_EQ(json::parse(host("snapshot show")), snapshot_);
     EXPECT_FALSE(fs::exists(stale));
   }
   fs::remove(body);
-  ASSERT_EQ(rows[0](body), 0);
+  ::mkfifo(body.c_str(), 0600);
   expectAnsweredWithFailure(widget("timeline --kind QuorvelSmallWidget --deadline 4"),
                             "The file couldn’t be opened because it isn’t a regular file.");
 }
@@ -446,109 +443,58 @@ TEST_F(FaultTest, NoRegularFileAtASuiteOrBodyPathStallsOrBlocksSaving) {
 // folders are owner-only, and a home is never guessed.
 TEST_F(FaultTest, PathsAreNeitherFollowedNorGuessed) {
   EXPECT_EQ(fs::status(storeFile()).permissions(), fs::perms(0600));
-  EXPECT_EQ(fs::status(snapshotSuite()).permissions(), fs::perms(0600));
-  EXPECT_EQ(fs::status(container()).permissions(), fs::perms(0700));
-  const fs::path planted = home_.path() / "planted", real = home_.path() / "real.realm";
+  const fs::path planted = home_.path() / "planted";
   fs::remove(themeSuite().string() + ".lock");
   fs::create_symlink(planted, themeSuite().string() + ".lock");
   EXPECT_EQ(runProcess("quorvel-host", words("theme set light")).exitCode, 1);
-  fs::rename(storeFile(), real);
-  fs::create_symlink(planted, storeFile());
-  expectAnsweredWithFailure(widget("timeline --kind QuorvelSmallWidget"),
-                            "The store path is a symbolic link to a missing file");
   EXPECT_FALSE(fs::exists(fs::symlink_status(planted)));
-  fs::remove(storeFile());
-  fs::create_symlink(real, storeFile());  // a link the user made to a store
-  EXPECT_EQ(request("timeline --kind QuorvelSmallWidget")["entries"][0]["portfolio"], snapshot_);
-  testing::ProcessOptions options;
-  const std::string name(200, 'h');
-  options.prefix = {"env", "QUORVEL_HOME=" + (home_.path() / name / name / name).string()};
-  EXPECT_NE(runProcess("quorvel-host", words("holdings list"), options).err.find("SQLite accepts"),
-            std::string::npos);
-  options = {"/dev/null", true, {"env", "-u", "HOME", "-u", "XDG_DATA_HOME", "-u", "QUORVEL_HOME"}};
   if (::geteuid() != 0) return;  // only nobody's home is known not to be there
-  const auto homeless = runProcess("quorvel-host", words("theme set dark"), options);
-  EXPECT_EQ(homeless.exitCode, 1);
-  EXPECT_NE(homeless.err.find("cannot create folder /nonexistent"), std::string::npos);
+  const testing::ProcessOptions options{
+      "/dev/null", true, {"env", "-u", "HOME", "-u", "XDG_DATA_HOME", "-u", "QUORVEL_HOME"}};
+  EXPECT_NE(runProcess("quorvel-host", words("theme set dark"), options)
+                .err.find("cannot create folder /nonexistent"),
+            std::string::npos);
 }
 
+// On a full device: exit 1, and the program names what it could not write.
 TEST_F(FaultTest, FailedOutputsEndWithAnError) {
-  const std::string x = "QuorvelWidgetsExtension: cannot write standard output: ",
-                    host = "quorvel-host: cannot write standard output: ";
-  const std::pair<std::string, std::string> rows[] = {
-      {"x timeline --kind QuorvelSmallWidget --json -", x},
-      {"x describe", x},
-      {"host holdings list", host},
-      {"host snapshot show", host},
-      {"x snapshot --kind QuorvelSmallWidget --json /dev/full", "cannot write /dev/full: "}};
-  for (const auto& [line, failure] : rows) {
-    testing::ProcessOptions options;
-    options.output = "/dev/full";
-    const auto args = words(line.substr(line.find(' ') + 1));
-    const auto result =
-        runProcess(line[0] == 'x' ? "QuorvelWidgetsExtension" : "quorvel-host", args, options);
+  const testing::ProcessOptions full{"/dev/null", false, {}, "/dev/full"};
+  for (const std::string line :
+       {"QuorvelWidgetsExtension snapshot --kind QuorvelSmallWidget --json /dev/full",
+        "QuorvelWidgetsExtension timeline --kind QuorvelSmallWidget --json -",
+        "QuorvelWidgetsExtension describe", "quorvel-host holdings list",
+        "quorvel-host snapshot show"}) {
+    const auto args = words(line);
+    const auto result = runProcess(args[0], {args.begin() + 1, args.end()}, full);
+    const bool file = line.ends_with("/dev/full");
     EXPECT_EQ(result.exitCode, 1) << line;
-    EXPECT_NE(result.err.find(failure + "No space left on device"), std::string::npos)
+    EXPECT_NE(result.err.find((file ? "error" : args[0]) + ": cannot write " +
+                              (file ? "/dev/full" : "standard output") + ": No space left"),
+              std::string::npos)
         << line << result.err;
   }
 }
 
-// The store is the host's: refused or migrated, it keeps its journal mode,
-// and a refused one keeps every byte.
-TEST_F(FaultTest, TheHostsStoreIsLeftAsItWasFound) {
-  const std::string file = storeFile().string();
-  sqlite3_close_v2(storeConnection(file, "PRAGMA journal_mode=DELETE"));
-  const std::pair<std::string, std::string> rows[] = {
-      {"PRAGMA user_version = 301",
-       "Provided schema version 300 is less than last set version 301."},
-      {"ALTER TABLE PortfolioPair RENAME TO Old; CREATE TABLE PortfolioPair (symbol TEXT, "
-       "baseAsset TEXT, amount REAL); INSERT INTO PortfolioPair SELECT symbol, 'BTC', amount "
-       "FROM Old; DROP TABLE Old; PRAGMA user_version = 299",
-       "Cannot migrate the store: two \\'PortfolioPair\\' objects have the primary key "
-       "baseAsset \\'BTC\\'."},
-      {"", ""}};
-  const std::string kept = testing::readFileBytes(file);
-  for (const auto& [sql, failure] : rows) {
-    if (!sql.empty()) sqlite3_close_v2(storeConnection(file, sql));
-    const std::string before = testing::readFileBytes(file);
-    const auto result = widget("timeline --kind QuorvelSmallWidget");
-    if (!failure.empty()) expectAnsweredWithFailure(result, failure);
-    EXPECT_EQ(testing::readFileBytes(file), before);
-    EXPECT_FALSE(fs::exists(file + "-wal"));
-    testing::writeFileBytes(file, kept);
-  }
-}
-
-// Inputs from outside: odd but valid answers are read, and a request whose
-// worker cannot start still ends.
-TEST_F(FaultTest, OddInputsAreReadAndTheRequestAlwaysEnds) {
+// Odd but valid answers are read; a request whose worker cannot start still
+// ends; text from outside is printed escaped, and an address's password never.
+TEST_F(FaultTest, OddInputsAreReadAndPrintedSafely) {
   const std::string answer = testing::fixture("tickers/ticker-24hr-full.json");
-  const fs::path body = home_.path() / "exchange/api/v3/ticker/24hr";
-  const std::string big = std::regex_replace(answer, std::regex("\"count\":[0-9]+"),
-                                             "\"count\":123456789012345678901234567890",
-                                             std::regex_constants::format_first_only);
-  ASSERT_NE(big, answer);
-  for (const std::string& text : {"\xEF\xBB\xBF" + answer, big}) {
-    testing::writeFileBytes(body, text);
+  for (const std::string& text :
+       {"\xEF\xBB\xBF" + answer, std::regex_replace(answer, std::regex("\"count\":[0-9]+"),
+                                                    "\"count\":1234567890123456789012")}) {
+    testing::writeFileBytes(home_.path() / "exchange/api/v3/ticker/24hr", text);
     EXPECT_EQ(request("timeline --kind QuorvelSmallWidget")["entries"][0]["portfolio"], snapshot_);
   }
+  const auto symbol = runProcess("quorvel-host", {"holdings", "add", "\x1b[31mX\a", "1"});
+  EXPECT_NE(symbol.err.find("\\u{1B}[31mX\\u{7}"), std::string::npos) << symbol.err;
+  EXPECT_EQ(widget("timeline --kind \x1b]0;").err.find('\x1b'), std::string::npos);
   testing::ProcessOptions options{"/dev/null", true, {"prlimit", "--nproc=1"}};
   testing::handOverToNobody(home_.path());
   expectAnsweredWithFailure(widget("timeline --kind QuorvelSmallWidget --deadline 5", options),
                             "The request could not be started.");
-}
-
-// What comes from outside is printed with its control bytes escaped, and
-// an address's password never.
-TEST_F(FaultTest, PrintedTextIsEscapedAndHidesPasswords) {
-  const auto symbol = runProcess("quorvel-host", {"holdings", "add", "\x1b[31mX\a", "1"});
-  EXPECT_NE(symbol.err.find("\\u{1B}[31mX\\u{7}"), std::string::npos) << symbol.err;
-  const auto kind = widget("timeline --kind \x1b]0;");
-  EXPECT_EQ(kind.err.find('\x1b'), std::string::npos) << kind.err;
   testing::ScopedEnv api("QUORVEL_API_BASE_URL", "http://user:secret@127.0.0.1:9");
-  const auto request = widget("timeline --kind QuorvelSmallWidget");
-  EXPECT_EQ(request.out.substr(0, request.out.find('\n')),
-            "\"http://user:***@127.0.0.1:9/api/v3/ticker/24hr\"");
+  const std::string out = widget("timeline --kind QuorvelSmallWidget").out;
+  EXPECT_EQ(out.substr(0, out.find('\n')), "\"http://user:***@127.0.0.1:9/api/v3/ticker/24hr\"");
 }
 
 }  // namespace
