@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 
 #include "tests/support/drawing.h"
@@ -417,6 +419,87 @@ TEST_F(FaultTest, SnapshotSuiteLockedOrUnreadable) {
   }
   EXPECT_EQ(json::parse(host("snapshot show")), snapshot_);
   EXPECT_EQ(host("theme show"), "dark\n");
+}
+
+// Whatever sits at the snapshot suite's path, the request ends in time, the
+// entry goes aside, the snapshot is saved and a killed writer's temporary
+// swept. A FIFO as the recorded body fails only the refresh.
+TEST_F(FaultTest, NoRegularFileAtASuiteOrBodyPathStallsOrBlocksSaving) {
+  const fs::path suite = snapshotSuite(), body = home_.path() / "exchange/api/v3/ticker/24hr";
+  const fs::path stale = suite.parent_path() / ("." + suite.filename().string() + ".Zq3x9A");
+  for (const std::function<void()>& put : std::initializer_list<std::function<void()>>{
+           [&] { ::mkfifo(suite.c_str(), 0600); }, [&] { fs::create_directory(suite); },
+           [&] { testing::writeFileBytes(suite, std::string(5 << 20, 'x')); }}) {
+    fs::remove_all(suite);
+    put();
+    testing::writeFileBytes(stale, "a killed writer's");
+    const auto result = widget("timeline --kind QuorvelSmallWidget --deadline 4");
+    EXPECT_NE(result.err.find("unusable preference file moved aside"), std::string::npos);
+    EXPECT_EQ(json::parse(host("snapshot show")), snapshot_);
+    EXPECT_FALSE(fs::exists(stale));
+  }
+  fs::remove(body);
+  ::mkfifo(body.c_str(), 0600);
+  expectAnsweredWithFailure(widget("timeline --kind QuorvelSmallWidget --deadline 4"),
+                            "The file couldn’t be opened because it isn’t a regular file.");
+}
+
+// Links the programs did not make are never written through, files and
+// folders are owner-only, and a home is never guessed.
+TEST_F(FaultTest, PathsAreNeitherFollowedNorGuessed) {
+  EXPECT_EQ(fs::status(storeFile()).permissions(), fs::perms(0600));
+  const fs::path planted = home_.path() / "planted";
+  fs::remove(themeSuite().string() + ".lock");
+  fs::create_symlink(planted, themeSuite().string() + ".lock");
+  EXPECT_EQ(runProcess("quorvel-host", words("theme set light")).exitCode, 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(planted)));
+  if (::geteuid() != 0) return;  // only nobody's home is known not to be there
+  const testing::ProcessOptions options{
+      "/dev/null", true, {"env", "-u", "HOME", "-u", "XDG_DATA_HOME", "-u", "QUORVEL_HOME"}};
+  const auto homeless = runProcess("quorvel-host", words("theme set dark"), options).err;
+  EXPECT_NE(homeless.find("cannot create folder /nonexistent"), std::string::npos) << homeless;
+}
+
+// On a full device: exit 1, and the program names what it could not write.
+TEST_F(FaultTest, FailedOutputsEndWithAnError) {
+  const testing::ProcessOptions full{"/dev/null", false, {}, "/dev/full"};
+  for (const std::string line :
+       {"QuorvelWidgetsExtension snapshot --kind QuorvelSmallWidget --json /dev/full",
+        "QuorvelWidgetsExtension timeline --kind QuorvelSmallWidget --json -",
+        "QuorvelWidgetsExtension describe", "quorvel-host holdings list",
+        "quorvel-host snapshot show"}) {
+    const auto args = words(line);
+    const auto result = runProcess(args[0], {args.begin() + 1, args.end()}, full);
+    const bool file = line.ends_with("/dev/full");
+    EXPECT_EQ(result.exitCode, 1) << line;
+    EXPECT_NE(result.err.find((file ? "error" : args[0]) + ": cannot write " +
+                              (file ? "/dev/full" : "standard output") + ": No space left"),
+              std::string::npos)
+        << line << result.err;
+  }
+}
+
+// Odd but valid answers are read; a request whose worker cannot start still
+// ends; text from outside is printed escaped, and an address's password never.
+TEST_F(FaultTest, OddInputsAreReadAndPrintedSafely) {
+  const std::string answer = testing::fixture("tickers/ticker-24hr-full.json");
+  for (const std::string& text :
+       {"\xEF\xBB\xBF" + answer, std::regex_replace(answer, std::regex("\"count\":[0-9]+"),
+                                                    "\"count\":1234567890123456789012")}) {
+    testing::writeFileBytes(home_.path() / "exchange/api/v3/ticker/24hr", text);
+    EXPECT_EQ(request("timeline --kind QuorvelSmallWidget")["entries"][0]["portfolio"], snapshot_);
+  }
+  const auto symbol = runProcess("quorvel-host", {"holdings", "add", "\x1b[31mX\a", "1"});
+  EXPECT_NE(symbol.err.find("\\u{1B}[31mX\\u{7}"), std::string::npos) << symbol.err;
+  EXPECT_EQ(widget("timeline --kind \x1b]0;").err.find('\x1b'), std::string::npos);
+  const testing::ProcessOptions options{
+      "/dev/null", true, {"env", "ASAN_OPTIONS=detect_leaks=0", "prlimit", "--nproc=1"}};
+  testing::handOverToNobody(home_.path());
+  expectAnsweredWithFailure(widget("timeline --kind QuorvelSmallWidget --deadline 5", options),
+                            "The request could not be started.");
+  testing::ScopedEnv api("QUORVEL_API_BASE_URL", "http://user:secret@127.0.0.1:9");
+  const std::string out = widget("timeline --kind QuorvelSmallWidget").out;
+  EXPECT_EQ(out.substr(0, out.find('\n')), "\"http://user:***@127.0.0.1:9/api/v3/ticker/24hr\"");
 }
 
 }  // namespace
